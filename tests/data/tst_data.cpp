@@ -4,6 +4,7 @@
 #include "data/Numbers.h"
 #include "data/PasswordHash.h"
 #include "data/PgDialect.h"
+#include "data/PgEngine.h"
 #include "data/OutputFile.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
@@ -11,13 +12,18 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/LookupCombo.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QTest>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <cstring>
 #include <future>
 #include <limits>
@@ -71,7 +77,12 @@ private slots:
     void serverFoldsEveryLetter();
     void serverErrorsNameTheServer_data();
     void serverErrorsNameTheServer();
+    void serverAddressOfAUrl_data();
+    void serverAddressOfAUrl();
+    void serverPasswordNeverShown();
+    void serverErrorsInTheProgramsWords();
     void serverReconnectsAfterALostConnection();
+    void fileErrorsInTheProgramsWords();
     void firstStartCreatesOnlyOnNewInstallation();
     void firstStartRefusesPlantedLinks_data();
     void firstStartRefusesPlantedLinks();
@@ -850,39 +861,297 @@ void TestData::serverErrorsNameTheServer()
     frmDM().closeConnection();
 }
 
+void TestData::serverAddressOfAUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("forLibpq");
+    QTest::newRow("no password") << "postgresql://chengyue@server:5432/chengyue" << "chengyue@server:5432/chengyue" << ""
+                                 << "postgresql://chengyue@server:5432/chengyue";
+    QTest::newRow("password") << "postgresql://chengyue:secret@server/chengyue" << "chengyue@server/chengyue" << "secret"
+                              << "postgresql://chengyue@server/chengyue";
+    // Typed as it is: the user's part ends at the last '@'.
+    QTest::newRow("@ in the password") << "postgresql://u:p@ss@server:5432/db" << "u@server:5432/db" << "p@ss"
+                                       << "postgresql://u@server:5432/db";
+    QTest::newRow("/ in the password") << "postgresql://u:a/b@server/db" << "u@server/db" << "a/b" << "postgresql://u@server/db";
+    QTest::newRow("% in the password") << "postgresql://u:100%sure@server/db" << "u@server/db" << "100%sure"
+                                       << "postgresql://u@server/db";
+    QTest::newRow(": and ? in the password") << "postgresql://u:a:b?c@server/db" << "u@server/db" << "a:b?c"
+                                             << "postgresql://u@server/db";
+    QTest::newRow("percent-encoded") << "postgresql://u:p%40ss%2Fw%25@server/db" << "u@server/db" << "p@ss/w%"
+                                     << "postgresql://u@server/db";
+    QTest::newRow("@ among the parameters") << "postgresql://u:pw@server/db?sslmode=require&application_name=a@b"
+                                            << "u@server/db" << "pw" << "postgresql://u@server/db?sslmode=require&application_name=a@b";
+    QTest::newRow("password as a parameter") << "postgresql://u@server/db?password=x%26y&sslmode=disable" << "u@server/db"
+                                             << "x&y" << "postgresql://u@server/db?sslmode=disable";
+    QTest::newRow("encoded user") << "postgres://a%40b:pw@server/db" << "a@b@server/db" << "pw" << "postgres://a%40b@server/db";
+    QTest::newRow("no user") << "postgresql://server/db" << "server/db" << "" << "postgresql://server/db";
+    QTest::newRow("socket folder") << "postgresql://u@%2Frun%2Fpostgresql/db" << "u@/run/postgresql/db" << ""
+                                   << "postgresql://u@%2Frun%2Fpostgresql/db";
+}
+
+void TestData::serverAddressOfAUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    QFETCH(QString, password);
+    QFETCH(QString, forLibpq);
+    const PgEngine::Address a = PgEngine::address(url);
+    QCOMPARE(a.shown, shown);
+    QCOMPARE(Database::shownLocation(url), shown);
+    QCOMPARE(a.password, password);
+    QCOMPARE(a.forLibpq, forLibpq);
+    if (!password.isEmpty()) {
+        // Every form of it is kept out of a text, the typed one too.
+        const QString text = QStringLiteral("connect to %1 failed: %2 / %3").arg(url, password, QString::fromLatin1(QUrl::toPercentEncoding(password)));
+        const QString hidden = Database::withoutPassword(text, url);
+        QVERIFY2(!hidden.contains(password), qPrintable(hidden));
+        QVERIFY2(!hidden.contains(QString::fromLatin1(QUrl::toPercentEncoding(password))), qPrintable(hidden));
+    }
+}
+
+// A password holding '@', '/', '%', ':' and '?' works typed as it is or percent-encoded,
+// and no message of the program or the admin tool ever shows it, whatever the server and
+// libpq say (the test server asks the role cy_password for its password).
+void TestData::serverPasswordNeverShown()
+{
+    SERVER_ONLY();
+    const QString password = QStringLiteral("p@ss/w%rd:1?");
+    const QString wrong = QStringLiteral("p@ss/w%rd:2?");
+    {
+        Database admin;
+        admin.open(TestDb::server(), QString());
+        if (admin.count(QStringLiteral("SELECT rolname FROM pg_roles WHERE rolname = 'cy_password'")) == 0)
+            admin.exec(QStringLiteral("CREATE ROLE cy_password LOGIN"));
+        admin.exec(QStringLiteral("ALTER ROLE cy_password PASSWORD '%1'").arg(password));
+    }
+    // Only what the URL says: no password file, no password in the environment.
+    const QByteArray passFile = qgetenv("PGPASSFILE");
+    const QByteArray passWord = qgetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    qunsetenv("PGPASSWORD");
+    const auto restore = qScopeGuard([&] {
+        passFile.isNull() ? qunsetenv("PGPASSFILE") : qputenv("PGPASSFILE", passFile);
+        if (!passWord.isNull())
+            qputenv("PGPASSWORD", passWord);
+    });
+    const QUrl server(TestDb::server());
+    const QString hostPort = server.host() + QLatin1Char(':') + QString::number(server.port());
+    // Put together without arg(): a password's "%2F" is no place for a value.
+    const auto url = [&](const QString &userInfo, const QString &parameters = QString()) {
+        return QStringLiteral("postgresql://") + userInfo + QLatin1Char('@') + hostPort + QStringLiteral("/postgres") + parameters;
+    };
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(password));
+    for (const QString &u : {url(QStringLiteral("cy_password:") + password), url(QStringLiteral("cy_password:") + encoded),
+                             url(QStringLiteral("cy_password"), QStringLiteral("?password=") + encoded)}) {
+        Database d;
+        try {
+            d.open(u, QString());
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(u + QStringLiteral(": ") + e.message() + QStringLiteral(" / ") + e.detail()));
+        }
+        QCOMPARE(d.scalar(QStringLiteral("SELECT current_user")), QStringLiteral("cy_password"));
+        QCOMPARE(Database::shownLocation(u), QStringLiteral("cy_password@") + hostPort + QStringLiteral("/postgres"));
+    }
+
+    // No part of the wrong password comes back in what the operator or support sees.
+    const auto showsNoPassword = [&](const QString &text) {
+        for (const QString &part : {wrong, QStringLiteral("ss/w"), QStringLiteral("w%rd"), QStringLiteral("rd:2"),
+                                    QString::fromLatin1(QUrl::toPercentEncoding(wrong))})
+            if (text.contains(part))
+                return false;
+        return true;
+    };
+    const struct {
+        QString url;
+        QString says;
+        QString serverSays;
+    } cases[] = {
+        {url(QStringLiteral("cy_password:") + wrong), QStringLiteral("拒绝登录"), QStringLiteral("password authentication failed")},
+        {url(QStringLiteral("cy_password")), QStringLiteral("要求密码"), QStringLiteral("no password supplied")},
+    };
+    for (const auto &c : cases) {
+        frmDM().setConnection(c.url, QString());
+        try {
+            frmDM().db();
+            QFAIL("connected");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(c.says) && e.message().contains(server.host()), qPrintable(e.message()));
+            // The program's words for the operator, libpq's for support in the detail.
+            QVERIFY2(!e.message().contains(c.serverSays) && !e.message().contains(QLatin1String("fe_sendauth")), qPrintable(e.message()));
+            QVERIFY2(e.detail().contains(c.serverSays), qPrintable(e.detail()));
+            for (const QString &text : {e.message(), e.detail(), e.statement()})
+                QVERIFY2(showsNoPassword(text), qPrintable(text));
+        }
+        frmDM().closeConnection();
+        QString out, err;
+        QCOMPARE(runAdmin({"sql", "--db", c.url, "SELECT 1"}, &out, &err), 1);
+        QVERIFY2(err.contains(c.says) && showsNoPassword(err), qPrintable(err));
+    }
+    // A URL libpq could not read at all (a bad percent sign beside the password).
+    QString out, err;
+    QVERIFY(runAdmin({"sql", "--db", QStringLiteral("postgresql://cy_password:") + wrong + QLatin1Char('@') + hostPort + QStringLiteral("/post%zzgres"),
+                      "SELECT 1"}, &out, &err) != 0);
+    QVERIFY2(showsNoPassword(err), qPrintable(err));
+}
+
+// What went wrong on the server is said in the program's words, the server's own words
+// as the detail (shown under 显示详情), mapped by the server's error code.
+void TestData::serverErrorsInTheProgramsWords()
+{
+    SERVER_ONLY();
+    TestDb db;
+    Database &own = frmDM().db();
+    const auto inWords = [](const DbError &e, const QString &says, const QString &serverSays) {
+        return e.message().contains(says) && !e.message().contains(serverSays) && e.detail().contains(serverSays);
+    };
+
+    // A server that lets the desk only read.
+    own.exec(QStringLiteral("SET default_transaction_read_only = on"));
+    try {
+        Transaction tx(own);
+        own.exec(QStringLiteral("INSERT INTO SArea (theName) VALUES ('x')"));
+        tx.commit();
+        QFAIL("written into a read-only database");
+    } catch (const DbError &e) {
+        QVERIFY2(inWords(e, QStringLiteral("只能读取"), QStringLiteral("read-only transaction")) && e.message().contains(QStringLiteral("没有完成")),
+                 qPrintable(e.message() + QLatin1Char('|') + e.detail()));
+    }
+    own.exec(QStringLiteral("SET default_transaction_read_only = off"));
+
+    // Another desk holds the writers' lock longer than this desk waits.
+    {
+        Database other;
+        other.open(db.path(), QString());
+        Transaction held(other);
+        own.exec(QStringLiteral("SET lock_timeout = '300ms'"));
+        try {
+            Transaction tx(own);
+            QFAIL("took the lock another desk holds");
+        } catch (const DbError &e) {
+            QVERIFY2(inWords(e, QStringLiteral("另一台电脑"), QStringLiteral("lock timeout")), qPrintable(e.message() + QLatin1Char('|') + e.detail()));
+        }
+        own.exec(QStringLiteral("SET lock_timeout = '%1ms'").arg(Database::BusyTimeoutMs));
+    }
+
+    // A commit the server refuses (a check it keeps until the commit).
+    own.exec(QStringLiteral("CREATE TABLE cy_deferred (x integer UNIQUE DEFERRABLE INITIALLY DEFERRED)"));
+    try {
+        Transaction tx(own);
+        own.exec(QStringLiteral("INSERT INTO cy_deferred VALUES (1)"));
+        own.exec(QStringLiteral("INSERT INTO cy_deferred VALUES (1)"));
+        tx.commit();
+        QFAIL("committed");
+    } catch (const DbError &e) {
+        QVERIFY2(inWords(e, QStringLiteral("什么也没有保存"), QStringLiteral("duplicate key")), qPrintable(e.message() + QLatin1Char('|') + e.detail()));
+    }
+    QCOMPARE(db.count(QStringLiteral("SELECT x FROM cy_deferred")), 0);
+    // The connection goes on after each of them.
+    QCOMPARE(db.count(QStringLiteral("SELECT ID FROM SArea")), 0);
+}
+
 void TestData::serverReconnectsAfterALostConnection()
 {
     SERVER_ONLY();
     TestDb db;
     Database &own = frmDM().db();
-    const QString pid = own.scalar(QStringLiteral("SELECT pg_backend_pid()"));
     Database other;
     other.open(db.path(), QString());
-    auto cut = [&] {
-        other.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(own.scalar(QStringLiteral("SELECT pg_backend_pid()"))));
+    // The server ends a connection's session, as when it restarts, and it is gone before
+    // the next action.
+    const auto endSession = [&](Database &d) {
+        const QString pid = d.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        other.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        QDeadlineTimer gone(10000);
+        while (other.count(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE pid = %1").arg(pid)) != 0 && !gone.hasExpired())
+            QTest::qWait(5);
+        return pid;
     };
 
-    // Lost between two actions: the next one says so, the one after works again.
-    other.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
-    try {
-        db.count(QStringLiteral("SELECT ID FROM SArea"));
-        QFAIL("ran on a lost connection");
-    } catch (const DbError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("连接已断开")), qPrintable(e.message()));
-    }
+    // Between two actions: the next one works at once, on a new connection.
+    QString before = endSession(own);
     QCOMPARE(db.count(QStringLiteral("SELECT ID FROM SUser")), 1);
+    QVERIFY(own.scalar(QStringLiteral("SELECT pg_backend_pid()")) != before);
+    endSession(own);
+    {
+        Transaction tx(own);
+        own.exec(QStringLiteral("INSERT INTO SArea (theName) VALUES ('after the restart')"));
+        tx.commit();
+    }
+    QCOMPARE(db.count(QStringLiteral("SELECT ID FROM SArea")), 1);
+
+    // A list's connection: its next list reads; a list open while the session ended is lost
+    // (its next rows are not read), the connection is not.
+    own.exec(QStringLiteral("INSERT INTO SArea (theName) SELECT 'a' || g FROM generate_series(1, 600) AS g"));
+    std::unique_ptr<Database> reader = own.openReader();
+    QVERIFY(reader->cursor(QStringLiteral("SELECT ID FROM SArea"))->next());
+    endSession(*reader);
+    {
+        auto list = reader->cursor(QStringLiteral("SELECT ID FROM SArea ORDER BY ID"));
+        QVERIFY(list->next());
+        endSession(*reader);
+        try {
+            while (list->next()) {
+            }
+            QFAIL("read on a lost connection");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("连接已断开")), qPrintable(e.message()));
+        }
+    }
+    int rows = 0;
+    for (auto list = reader->cursor(QStringLiteral("SELECT ID FROM SArea ORDER BY ID")); list->next();)
+        ++rows;
+    QCOMPARE(rows, 601);
 
     // Lost inside a transaction: nothing of it is kept, and the transaction is not
     // continued on a new connection behind the operator's back.
     try {
         Transaction tx(own);
         own.exec(QStringLiteral("INSERT INTO SArea (theName) VALUES ('half')"));
-        cut();
+        endSession(own);
         own.exec(QStringLiteral("INSERT INTO SArea (theName) VALUES ('other half')"));
         tx.commit();
         QFAIL("committed on a lost connection");
     } catch (const DbError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("连接已断开")), qPrintable(e.message()));
+    }
+    QCOMPARE(db.count(QStringLiteral("SELECT ID FROM SArea WHERE theName LIKE '%half'")), 0);
+    QCOMPARE(db.count(QStringLiteral("SELECT ID FROM SArea")), 601);
+}
+
+// The file's refusals in the program's words too: a value a number column refuses names
+// the column (the statement that held it as the detail), a disk that takes no more says so
+// (the engine's words as the detail).
+void TestData::fileErrorsInTheProgramsWords()
+{
+    SKIP_ON_SERVER("the file's own engine");
+    TestDb db;
+    try {
+        db.exec(QStringLiteral("INSERT INTO SPrice (theName, thePrice) VALUES ('x', '12..5')"));
+        QFAIL("stored");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral("单价 不是有效的数字"));
+        QVERIFY2(!e.detail().contains(QLatin1String("CHECK constraint")) && e.detail().contains(QLatin1String("12..5")), qPrintable(e.detail()));
+    }
+
+    // No file of this process may grow past a few bytes: the disk is full.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    try {
+        db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                               "INSERT INTO SArea (theName, Remark) SELECT 'area ' || i, hex(randomblob(200)) FROM n"));
+        setrlimit(RLIMIT_FSIZE, &old);
+        QFAIL("stored beyond the disk");
+    } catch (const DbError &e) {
+        setrlimit(RLIMIT_FSIZE, &old);
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        QVERIFY2(e.message().contains(QStringLiteral("没有完成")) && !e.message().contains(latin), qPrintable(e.message()));
+        QVERIFY2(e.detail().contains(QLatin1String("disk")), qPrintable(e.detail()));
     }
     QCOMPARE(db.count(QStringLiteral("SELECT ID FROM SArea")), 0);
 }
